@@ -178,6 +178,13 @@ bool BandRhythms::SoundsFetal(double period) const {
     return high >= kMaternalConfidence && high >= low + kTimbreMargin;
 }
 
+// His valves sound mostly in the middle band, her vessel in the lowest: a rhythm that repeats
+// clearly better in the middle band than in the lowest has his sounds in it, even at her rate.
+bool BandRhythms::ValvesHeardIn(double period) const {
+    return m_usable[0] && m_usable[kVoiceBand] &&
+           At(m_correlations[kVoiceBand], period) > At(m_correlations[0], period) + kValvesLead;
+}
+
 // Two rhythms that sound apart: from the lowest band to the highest the first gains clearly more
 // than the other, as the baby's valves do over her deep vessel.
 bool BandRhythms::SoundsHigher(double period, double other) const {

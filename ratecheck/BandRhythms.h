@@ -32,6 +32,7 @@ public:
     bool SoundsFarDeeper(double period) const;
     bool SoundsMaternal(double period) const;
     bool SoundsFetal(double period) const;
+    bool ValvesHeardIn(double period) const;
     bool SoundsHigher(double period, double other) const;
     bool TwoSoundsOfValves(double period) const;
     bool BriefSounds(double period) const;

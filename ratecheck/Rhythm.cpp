@@ -587,7 +587,9 @@ void RhythmEstimator::Remember(const Rhythms& rhythms, bool byValves, SecondEsti
     }
     if (rhythms.maternalHeard) {
         estimate.maternalBpm = Bpm(rhythms.maternalPeriod);
-        estimate.maternalMayBeFetal = estimate.fetalLostFalling && !rhythms.fetalHeard;
+        estimate.maternalMayBeFetal = (estimate.fetalLostFalling && !rhythms.fetalHeard) ||
+                                      (Bpm(rhythms.maternalPeriod) < kSlowFetalBpm &&
+                                       m_bands.ValvesHeardIn(rhythms.maternalPeriod));
         if (rhythms.fetalHeard && !estimate.fetalMayBeMaternal &&
             LogDistance(rhythms.fetalPeriod, rhythms.maternalPeriod) > kJumped) {
             m_herApart.Heard(rhythms.maternalPeriod);

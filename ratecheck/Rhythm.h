@@ -21,7 +21,7 @@ struct SecondEstimate {
     // is.
     bool fetalMayBeMaternal = false;
     // The mother's rate may be the baby's too: he was lost as he fell fast, and may have reached
-    // it.
+    // it, or it is slow and his valves are heard in its rhythm.
     bool maternalMayBeFetal = false;
     // The baby was lost as he fell fast, is not heard in his range since, and a rhythm is still
     // heard: a second with none of his is no sign that he is gone.

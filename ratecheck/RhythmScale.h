@@ -41,6 +41,9 @@ inline constexpr double kFastFetalBpm = 200.0;
 // probe slipping onto her vessel jumps.
 inline constexpr double kJumped = 0.15;
 inline constexpr float kTimbreMargin = 0.15F;
+// A rhythm this much stronger in the middle band than in the lowest has the sound of his valves in
+// it, however deep it also sounds.
+inline constexpr float kValvesLead = 0.05F;
 // A rhythm this much stronger in the lowest band than in the highest sounds like her vessel, even
 // where she is loud enough to be heard high too.
 inline constexpr float kFarDeeper = 0.25F;

@@ -456,7 +456,9 @@ TEST(RateCheck, ADeceleratingBabyIsNotTheMothersPulse) {
 // A baby falling to within a few beats of his strong mother's pulse, heard apart from her until
 // then, or falling so fast beside her loud pulse that the window smears him and he is lost on the
 // way down: once the two cannot be told apart, the rhythm left at her rate is not taken for hers.
-TEST(RateCheck, ABabyFallingCloseToHisMothersPulseIsNotCalledHers) {
+// Nor is a deep rhythm with his valves heard in it: a slow baby beating at about her rate from the
+// first second, or one fallen far below her quiet pulse.
+TEST(RateCheck, ASlowBabyNearHisMothersPulseIsNotCalledHers) {
     const BesideHer cases[] = {
         {129, {11, -21, 5, 9, 5}, 102.5, 0.8, SecondSound(0.3, 0.22, 25.0), 2},
         {129, {11, -21, 5, 9, 5}, 102.5, 0.8, SecondSound(0.3, 0.22, 25.0), 3},
@@ -464,6 +466,10 @@ TEST(RateCheck, ABabyFallingCloseToHisMothersPulseIsNotCalledHers) {
         {131, {11.4, -65.7, 9.9, 10.3, 9.6}, 63.9, 0.4, SecondSound(0.48, 0.28, 22.7), 1},
         {131, {11.4, -65.7, 9.9, 10.3, 9.6}, 63.9, 0.4, SecondSound(0.48, 0.28, 22.7), 4},
         {131, {7.4, -58.8, 12.8, 7.8, 10.7}, 75.7, 0.8, SecondSound(0.48, 0.62, 23.4), 1},
+        {104, {0, 0, 1, 1, 1}, 101, 0.3, SecondSound(0.34, 0.4, -9.0), 1},
+        {101, {0, 0, 1, 1, 1}, 96, 0.3, SecondSound(0.34, 0.9, -9.0), 2},
+        {130, {6.5, -65, 10, 14.6, 11.6}, 102, 0.1, SecondSound(0.34, 0.16, 8.5), 1},
+        {130, {6.5, -60, 10, 14.6, 11.6}, 102, 0.1, SecondSound(0.34, 0.3, 8.5), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c));
